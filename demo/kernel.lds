@@ -1,0 +1,7 @@
+ENTRY(kernel_start)
+
+SECTIONS
+{
+    .text 0 : { KEEP(*(.start)) *(.text .text.* .rodata .rodata.*) }
+    /DISCARD/ : { *(.ARM.exidx*) }
+}
