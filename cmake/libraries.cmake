@@ -14,11 +14,21 @@ target_include_directories(xz SYSTEM PUBLIC "${library_dir}/xz-embedded")
 target_compile_definitions(xz PRIVATE
     XZ_DEC_SINGLE XZ_DEC_ARM NOINLINE= malloc=heap_alloc free=heap_release)
 
+# A boot spends nearly all its time in these two files; everything else is built for size.
+# `make bench` shows what an option is worth.
 if(CMAKE_CROSSCOMPILING)
-    # A boot spends nearly all its time in these two files; everything else is built for size. The
-    # range decoder is short of registers, and scheduling before they are allocated makes it spill.
-    set_source_files_properties("${library_dir}/xz-embedded/xz_dec_lzma2.c" PROPERTIES COMPILE_OPTIONS
-        "-O3;-fno-schedule-insns;--param=max-inline-insns-auto=500;-mtune=cortex-a15;-fgcse-sm")
-    set_source_files_properties("${library_dir}/xz-embedded/xz_dec_bcj.c" PROPERTIES COMPILE_OPTIONS
-        -O2)
+    set(lzma_options
+        -O3
+        # One function for the whole inner loop, with its short tails copied instead of jumped to.
+        --param=max-inline-insns-auto=500 --param=max-grow-copy-bb-insns=32
+        # The range decoder is short of registers: keep values alive no longer than need be.
+        -fno-schedule-insns -flive-range-shrinkage -fgcse-sm -fno-tree-sink
+        # A branch instead of a long run of conditional instructions. The code stays ARMv4.
+        -mtune=cortex-a5
+        # Without vector instructions this only makes the code longer.
+        -fno-tree-vectorize)
+    set_source_files_properties("${library_dir}/xz-embedded/xz_dec_lzma2.c"
+        PROPERTIES COMPILE_OPTIONS "${lzma_options}")
+    set_source_files_properties("${library_dir}/xz-embedded/xz_dec_bcj.c"
+        PROPERTIES COMPILE_OPTIONS "-O2;-funroll-loops")
 endif()
