@@ -108,4 +108,8 @@ TEST_F(Layout, HypVectorsLoopButForTheHypercalls) {
         EXPECT_EQ(word_at(image.file, gap), 0xe320f000);
 }
 
+TEST(Size, ImageAroundATinyKernelTakesAtMost56Kib) {
+    EXPECT_LE(PackedImage(noise(4)).file.size(), 56 * 1024);
+}
+
 }  // namespace

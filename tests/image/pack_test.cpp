@@ -110,6 +110,7 @@ TEST_F(Pack, RefusesCodeThatWouldNotRunEverywhere) {
             extern "C" char emit_text(int i) { return *names[i]; })",
          "absolute address"},
         {R"(extern "C" void emit_text() { asm(".word emit_text"); })", "absolute address"},
+        {R"(inline int shared; extern "C" int emit_text() { return shared; })", "absolute address"},
         {R"(volatile int source; int copy = source;
             extern "C" int emit_text() { return copy; })",
          "static constructor"},

@@ -106,7 +106,6 @@ TEST(Road, StaysInsideItsStackAndHeapWhateverTheyHeld) {
     ASSERT_TRUE(cpu.run(ProcessorModel::default_load_address, final_address));
     EXPECT_EQ(cpu.read(final_address, image.kernel.size()), image.kernel);
     EXPECT_LT(stack_top - lowest_sp, 0x1000);
-    RecordProperty("stack_bytes", int(stack_top - lowest_sp));
 }
 
 // Runs from a routine until the kernel is entered or the image halts.
@@ -130,7 +129,7 @@ TEST(Road, EmitsItsProgressAndItsLastWords) {
               "Input is not in the XZ format (wrong magic bytes)\n\n -- System halted");
 
     const std::pair<const char*, std::string> reports[] = {
-        {"report_division_by_zero", "Attempting division by 0!"},
+        {"__aeabi_uidiv", "Attempting division by 0!"},  // r1, the divisor, is 0.
         {"report_buffer_overflow", "detected buffer overflow"},
         {"report_stack_smash", "stack-protector: Kernel stack is corrupted\n"}};
     for (const auto& [routine, message] : reports)
