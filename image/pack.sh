@@ -108,7 +108,7 @@ warn_if_too_large_for_uefi() {
 # The last step is a rename within OUT's own folder.
 deliver() {
     [[ -z $elf_out ]] || cp "$work/image.elf" "$elf_out"
-    { cp -- "$work/image" "$partial" && mv -- "$partial" "$out"; } 2>/dev/null ||
+    { cat "$work/image" >"$partial" && mv -- "$partial" "$out"; } 2>/dev/null ||
         fail "cannot write '$out'"
 }
 
