@@ -16,7 +16,8 @@ QUIETLY := scripts/quietly.sh
 
 # $(call build_tree,FOLDER,OPTIONS): configures a CMake tree once, and brings it up to date.
 define build_tree
-test -e $(BUILD)/$1/build.ninja || $(QUIETLY) cmake -G Ninja -S . -B $(BUILD)/$1 $2
+test -e $(BUILD)/$1/build.ninja || \
+	{ echo "Building $(BUILD)/$1" && $(QUIETLY) cmake -G Ninja -S . -B $(BUILD)/$1 $2; }
 $(QUIETLY) cmake --build $(BUILD)/$1
 endef
 
@@ -29,7 +30,6 @@ arm: setup
 	$(call build_tree,arm,--toolchain cmake/arm_toolchain.cmake)
 
 host: arm
-	echo "Building the tests"
 	$(call build_tree,host)
 
 setup:
@@ -39,7 +39,6 @@ run: arm
 	scripts/run_demo.sh $(BUILD)/arm
 
 test: host
-	echo "Running the tests"
 	ctest --test-dir $(BUILD)/host --parallel $$(nproc) --output-on-failure --no-tests=error | \
 		sed -E '/^(Internal ctest|Test project| +Start +[0-9]+:)|\.\.\. +Passed /d'
 

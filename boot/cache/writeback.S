@@ -93,7 +93,10 @@ last_line       .req r11
         mov     line_bytes, #SMALLEST_LINE_BYTES_V7
         mov     line_bytes, line_bytes, lsl r2
         sub     line_mask, line_bytes, #1
-        bic     line, line, line_mask
+        cmp     r0, range_end                   // An empty range between two lines touches none.
+        tsteq   r0, line_mask
+        beq     .Lsynchronise
+        bic     line, r0, line_mask
         sub     last_line, range_end, #1
         bic     last_line, last_line, line_mask
         cmp     line, last_line

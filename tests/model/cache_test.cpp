@@ -268,6 +268,7 @@ TEST(WriteBack, Armv7CleansEachLineOfTheRangeOnce) {
     } cases[] = {
         {6, 0x1010, 0x1010, {0x1000}},
         {6, 0x1000, 0x1000, {}},
+        {6, 0, 0, {}},
         {6, 0x1000, 0x1040, {0x1000}},
         {5, 0x101f, 0x1041, {0x1000, 0x1020, 0x1040}},
         {6, 0x7fffffff, 0x80000001, {0x7fffffc0, 0x80000000}},

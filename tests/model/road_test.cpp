@@ -57,8 +57,7 @@ TEST(Road, CopyAndKernelAreWrittenBackBeforeTheyRun) {
     board.on_reaching[board.address_of("cache_disable_for_cpu") + distance] = [&] {
         board.expect_written_back(final_address, final_address + image.kernel.size());
     };
-    // From the second instruction on, since the first is where the run is to end.
-    board.set(2, 0);
+    // From the no-ops on, since the first instruction is where the run is to end.
     ASSERT_TRUE(board.run(final_address + 8, final_address));
     EXPECT_TRUE(copy_ran);
     EXPECT_EQ(board.registers[sctlr] & mmu_and_data_cache, 0);
@@ -127,6 +126,11 @@ TEST(Road, EmitsItsProgressAndItsLastWords) {
     EXPECT_EQ(texts_emitted(image, "start_words", false),
               "Uncompressing Kavro...\n\n"
               "Input is not in the XZ format (wrong magic bytes)\n\n -- System halted");
+
+    const Bytes hook_that_returns = bytes_of_words({image["emit_text"]});
+    std::ranges::copy(hook_that_returns, &image.file[image["global_offset_table"] + 6 * 4]);
+    EXPECT_THAT(texts_emitted(image, "start_words", false),
+                testing::EndsWith("bytes)\n\ndecompressor returned an error\n\n -- System halted"));
 
     const std::pair<const char*, std::string> reports[] = {
         {"__aeabi_uidiv", "Attempting division by 0!"},  // r1, the divisor, is 0.

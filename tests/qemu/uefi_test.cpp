@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <libfdt.h>
 
+#include <set>
 #include <thread>
 
 #include "tests/qemu/uefi_machine.h"
