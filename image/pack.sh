@@ -24,7 +24,8 @@ warn() {
 }
 
 check_arguments() {
-    [[ -n $kernel && -n $out ]] || fail "usage: make image KERNEL=file OUT=file [EXTRA_MEMORY=bytes]"
+    [[ -n $kernel && -n $out ]] ||
+        fail "usage: make image KERNEL=file OUT=file [EXTRA_MEMORY=bytes]"
     [[ -f $kernel && -r $kernel ]] || fail "cannot read the kernel '$kernel'"
     [[ -s $kernel ]] || fail "the kernel '$kernel' is empty"
     [[ ! $out -ef $kernel ]] || fail "'$out' is the kernel itself"

@@ -10,7 +10,8 @@ find boot cmake demo efi image include lib tests \( -name '*.cpp' -o -name '*.h'
 find boot efi lib -name '*.cpp' -print0 |
     xargs -0 -n 4 -P "$(nproc)" scripts/quietly.sh clang-tidy --quiet -p "$1"
 
-if grep -rn '#include "efi/' boot image include lib || grep -rn '#include "boot/' efi image include lib; then
+if grep -rn '#include "efi/' boot image include lib ||
+    grep -rn '#include "boot/' efi image include lib; then
     echo "error: boot/ and efi/ may meet in include/ only" >&2
     exit 1
 fi

@@ -61,11 +61,14 @@ global_label cpu_cache_ops_table
         // Every other part 0x7xx
         row     0x00007000, 0x0000f000
         // Digital Equipment, parts 0xa10 and 0xa11
-        row     0x4401a100, 0xffffffe0, enable_paging_v4, disable_paging_v4, clean_dcache_by_eviction
+        row     0x4401a100, 0xffffffe0, enable_paging_v4, disable_paging_v4, \
+                clean_dcache_by_eviction
         // Intel, part 0xb11
-        row     0x6901b110, 0xfffffff0, enable_paging_v4, disable_paging_v4, clean_dcache_by_eviction
+        row     0x6901b110, 0xfffffff0, enable_paging_v4, disable_paging_v4, \
+                clean_dcache_by_eviction
         // Marvell, parts 0x69x
-        row     0x56056900, 0xffffff00, enable_paging_v4, disable_paging_v4, clean_dcache_by_eviction
+        row     0x56056900, 0xffffff00, enable_paging_v4, disable_paging_v4, \
+                clean_dcache_by_eviction
         // Marvell, parts 0x8xx
         row     0x56158000, 0xfffff000, enable_paging_v4, disable_paging_v4, clean_dcache_test_loop
         // Marvell, every other ARMv5TE
@@ -74,9 +77,11 @@ global_label cpu_cache_ops_table
         row     0x66015261, 0xff01fff1, enable_paging_fa526, disable_paging_v4, \
                 clean_dcache_whole_fa526
         // Any ARMv4T
-        row     0x00020000, 0x000f0000, enable_paging_v4, disable_paging_v4, clean_dcache_by_eviction
+        row     0x00020000, 0x000f0000, enable_paging_v4, disable_paging_v4, \
+                clean_dcache_by_eviction
         // Any ARMv5TE
-        row     0x00050000, 0x000f0000, enable_paging_v4, disable_paging_v4, clean_dcache_by_eviction
+        row     0x00050000, 0x000f0000, enable_paging_v4, disable_paging_v4, \
+                clean_dcache_by_eviction
         // Any ARMv5TEJ
         row     0x00060000, 0x000f0000, enable_paging_v4, disable_paging_v4, clean_dcache_test_loop
         // ARMv6, the ARM11 family

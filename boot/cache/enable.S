@@ -114,7 +114,7 @@ window_last     .req r10
         adds    base, base, #SECTION_BYTES
         bcc     1b
 
-        // This code may lie outside the window, and may reach into the next section, if there is one.
+        // This code may lie outside the window, and reach into the next section if there is one.
         adr     r2, build_flat_section_table
         mov     r2, r2, lsr #SECTION_SHIFT
         orr     descriptor, attributes, r2, lsl #SECTION_SHIFT

@@ -15,7 +15,7 @@
 // Entered with the loader_entry_registers: r1 = machine number, r2 = address of the boot data,
 // MMU off, any mode. Never returns.
 function startup_entry
-        // FIQ mode has an r8 to r14 of its own, so all stays in low registers until the mode is set.
+        // FIQ mode has an r8 to r14 of its own, so only low registers survive the change of mode.
         mrs     r5, cpsr
         bl      hyp_shim_setup
         mov     machine_number, r1
