@@ -15,3 +15,10 @@ void UntypedPoolBuffer::reset() {
     buffer_ = nullptr;
     kept_ = false;
 }
+
+EFI_STATUS UntypedPoolBuffer::install_as_table(const EFI_GUID& guid) {
+    const EFI_STATUS status = install_table(guid, buffer_);
+    if (succeeded(status))
+        keep();
+    return status;
+}

@@ -23,6 +23,9 @@ public:
     // The buffer has been handed on: it can still be used, but is no longer freed.
     void keep() { kept_ = true; }
 
+    // Installs the buffer as a configuration table, and keeps it if the firmware has taken it.
+    EFI_STATUS install_as_table(const EFI_GUID& guid);
+
 protected:
     void* buffer_;
 

@@ -36,7 +36,7 @@ EFI_STATUS install_new_seed(EFI_RNG_PROTOCOL& rng, boot_seed_record* earlier, ui
         seed->seed_length = fresh_bytes + carried;
         if (carried != 0)
             memcpy(seed->seed_bytes() + fresh_bytes, earlier->seed_bytes(), carried);
-        status = install_table(boot_seed_table_guid, seed.get());
+        status = seed.install_as_table(boot_seed_table_guid);
     }
     if (failed(status)) {
         wipe(seed.get(), record_bytes);
@@ -44,7 +44,6 @@ EFI_STATUS install_new_seed(EFI_RNG_PROTOCOL& rng, boot_seed_record* earlier, ui
         return fail_with(status,
                          LEVEL_WARNING "WARNING: Failed to obtain seed from EFI_RNG_PROTOCOL\n");
     }
-    seed.keep();
     return EFI_SUCCESS;
 }
 

@@ -17,10 +17,8 @@ DisplayTable install_display_info_table() {
     if (failed(record.allocate(EfiRuntimeServicesData, sizeof *record)))
         return nullptr;
     *record = {};
-    if (failed(install_table(display_info_table_guid, record.get())))
+    if (failed(record.install_as_table(display_info_table_guid)))
         return nullptr;
-
-    record.keep();
     return DisplayTable(record.get());
 }
 

@@ -11,8 +11,6 @@ void install_memreserve_header() {
     }
 
     *header = {};
-    if (succeeded(install_table(memreserve_config_table_guid, header.get())))
-        header.keep();
-    else
+    if (failed(header.install_as_table(memreserve_config_table_guid)))
         stub_message(LEVEL_ERROR "ERROR: Failed to install memreserve config table!\n");
 }

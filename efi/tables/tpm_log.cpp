@@ -133,6 +133,5 @@ void save_tpm_event_log() {
     copy->log_format = static_cast<uint8_t>(log.format);
     memcpy(copy->log_bytes(), &log.header(), log_length);
 
-    if (succeeded(install_table(tpm_log_copy_table_guid, copy.get())))
-        copy.keep();
+    copy.install_as_table(tpm_log_copy_table_guid);
 }
