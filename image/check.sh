@@ -17,23 +17,17 @@ check_addresses() {
     offset_table_end=$(symbol "$elf" global_offset_table_end)
 
     local relative='^R_ARM_(NONE|V4BX|CALL|JUMP24|REL32|ALU_PC_G[01](_NC)?)$' absolute
-    absolute=$(arm-none-eabi-objdump -r -j .text -j .rodata -j .data "$elf" |
-        awk -v relative="$relative" '
-            /^RELOCATION RECORDS/ { section = substr($4, 2, length($4) - 3) }
-            $2 ~ /^R_ARM_/ && $2 !~ relative { print section, "0x" $1, $3 }')
+    absolute=$(arm-none-eabi-readelf -rW "$elf" | awk -v relative="$relative" '
+        /^Relocation section/ { checked = $3 ~ /\.rel\.(text|rodata|data).$/ }
+        checked && $3 ~ /^R_ARM_/ && $3 !~ relative { print "0x" $1, $5 }')
 
-    while read -r section offset target; do
-        offset=$(($(section_start "$section") + offset))
+    while read -r offset target; do
         ((offset >= link_table && offset < link_table_end)) && continue
         ((offset >= offset_table && offset < offset_table_end)) && continue
         printf 'the image holds an absolute address, of %s, at offset %#x\n' "$target" "$offset" >&2
         status=1
     done <<<"$absolute"
     return $status
-}
-
-section_start() {
-    arm-none-eabi-objdump -h "$elf" | awk -v name="$1" '$2 == name { print "0x" $4 }'
 }
 
 # Our own code is built for ARMv4; this is for what the toolchain's libraries bring along.
