@@ -24,7 +24,7 @@ TEST(BootSeed, CarriesAnEarlierSeedOnAndWipesIt) {
     for (const auto& [length, is_carried] :
          {std::pair{16U, true}, {512, true}, {513, false}, {0, false}}) {
         FakeFirmware firmware;
-        const FakeRng rng;
+        FakeRng rng;
         const Bytes seed = noise(length);
         const void* earlier = leave_earlier_seed(firmware, seed);
 
@@ -43,7 +43,7 @@ TEST(BootSeed, FallsBackToTheDefaultAlgorithm) {
     Bytes bytes(32);
     EXPECT_EQ(rng_read_bytes(bytes.size(), bytes.data()), EFI_NOT_FOUND);
 
-    const FakeRng rng;
+    FakeRng rng;
     EXPECT_EQ(rng_read_bytes(bytes.size(), bytes.data()), EFI_SUCCESS);
     EXPECT_EQ(bytes, Bytes(32, FakeRng::default_byte));
 
@@ -70,7 +70,7 @@ TEST(BootSeed, AFailureLeavesTheEarlierSeedAndNoTraceOfTheNew) {
     };
     for (const auto& [service, has_earlier, messages, wiped_bytes] : cases) {
         FakeFirmware firmware;
-        const FakeRng rng;
+        FakeRng rng;
         if (has_earlier)
             leave_earlier_seed(firmware, noise(16));
         firmware.fail(service);

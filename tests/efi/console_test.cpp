@@ -23,7 +23,7 @@ TEST(Console, ConvertsToUtf16InPieces) {
         {narrow(125) + "😀", {wide(125) + u"😀"}},
     };
     for (const auto& [text, pieces] : cases) {
-        const FakeFirmware firmware;
+        FakeFirmware firmware;
         console_write_utf8(text.c_str());
         EXPECT_EQ(firmware.console_pieces, pieces) << text;
     }
@@ -47,7 +47,7 @@ TEST(Message, LevelAndThresholdDecide) {
         {4, LEVEL_MARKER, "\001", 1},
     };
     for (const auto& [threshold, format, shown, result] : cases) {
-        const FakeFirmware firmware;
+        FakeFirmware firmware;
         message_threshold = threshold;
         EXPECT_EQ(stub_message(format, 5), result) << format;
         EXPECT_EQ(firmware.console(), shown);
@@ -55,7 +55,7 @@ TEST(Message, LevelAndThresholdDecide) {
 }
 
 TEST(Message, IsCutAt255Bytes) {
-    const FakeFirmware firmware;
+    FakeFirmware firmware;
     const std::string full(255, 'x');
     EXPECT_EQ(stub_message("%s", full.c_str()), 255);
     EXPECT_EQ(stub_message("%s!", full.c_str()), -1);

@@ -15,15 +15,15 @@ DisplayTable set_up_with(const std::string& request) {
 }
 
 TEST(Display, PrefersTheConsoleAmongTheUsableOutputs) {
-    const FakeFirmware firmware;
-    const FakeGraphics unusable({graphics_mode(1, 1, PixelBltOnly), graphics_mode(1, 1)}, 0, true);
+    FakeFirmware firmware;
+    FakeGraphics unusable({graphics_mode(1, 1, PixelBltOnly), graphics_mode(1, 1)}, 0, true);
     EXPECT_FALSE(set_up_display());
     EXPECT_TRUE(firmware.tables.empty() && firmware.pools.empty());
 
-    const FakeGraphics first({graphics_mode(2, 2)}), second({graphics_mode(3, 3)});
+    FakeGraphics first({graphics_mode(2, 2)}), second({graphics_mode(3, 3)});
     EXPECT_EQ(+set_up_display()->fb_width, 2);
 
-    const FakeGraphics console({graphics_mode(4, 4)}, 0, true);
+    FakeGraphics console({graphics_mode(4, 4)}, 0, true);
     EXPECT_EQ(+set_up_display()->fb_width, 4);
     EXPECT_EQ(firmware.count("QueryMode"), 0);
     EXPECT_EQ(firmware.console(), "");
@@ -64,7 +64,7 @@ TEST(Display, CarriesOutTheRequest) {
     for (const auto& [request, expected, error, failing, current] : cases) {
         SCOPED_TRACE(request);
         FakeFirmware firmware;
-        const FakeGraphics output(modes, current);
+        FakeGraphics output(modes, current);
         firmware.fail(failing);
         const DisplayTable table = set_up_with(request);
 
@@ -79,7 +79,7 @@ TEST(Display, CarriesOutTheRequest) {
 
 TEST(Display, ListsTheModesEvenWhenQuiet) {
     FakeFirmware firmware;
-    const FakeGraphics output(
+    FakeGraphics output(
         {graphics_mode(1, 1), graphics_mode(640, 480, rgb), graphics_mode(800, 600),
          graphics_mode(4, 3, PixelBitMask, masks_888), graphics_mode(4, 3, PixelBltOnly),
          graphics_mode(4, 3, EFI_GRAPHICS_PIXEL_FORMAT{9})},
@@ -105,7 +105,7 @@ TEST(Display, ListStallsOnlyIfTheKeyCannotBeWaitedFor) {
     for (const std::string trouble :
          {"", "no input", "CreateEvent", "SetTimer", "WaitForEvent", "ReadKeyStroke"}) {
         FakeFirmware firmware;
-        const FakeGraphics output({graphics_mode(1, 1)});
+        FakeGraphics output({graphics_mode(1, 1)});
         firmware.key_is_pressed = true;
         firmware.fail(trouble);
         if (trouble == "no input")
@@ -132,7 +132,7 @@ TEST(Display, RecordDescribesTheFrameBuffer) {
         {PixelBitMask, {0x90000000, 0x500, 0x2, 0x1}, 0, 9, 2250, {4, 28, 3, 8, 1, 1, 1, 0}},
     };
     for (const auto& [format, masks, base_high, bits_per_pixel, stride, fields] : cases) {
-        const FakeFirmware firmware;
+        FakeFirmware firmware;
         FakeGraphics output({graphics_mode(1920, 1080, format, masks)});
         output.modes[0].PixelsPerScanLine = 2000;
         output.state.FrameBufferBase = uint64_t{base_high} << 32 | 0x80001000;

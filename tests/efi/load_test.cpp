@@ -21,7 +21,7 @@ TEST(Initrd, LimitIs512MibAboveTheKernelAndNeverWraps) {
 }
 
 TEST(Initrd, CountsWhatArrivesAndOwnsWhatWasAnnounced) {
-    const FakeFirmware firmware;
+    FakeFirmware firmware;
     FakeInitrd provider(noise(100));
     provider.announced_bytes = 0x3000;
     {
@@ -48,7 +48,7 @@ TEST(Initrd, OnlyAnAbsentProviderIsNoFailure) {
     };
     for (const auto& [service, nth, answer, result] : cases) {
         FakeFirmware firmware;
-        const FakeInitrd provider(noise(100));
+        FakeInitrd provider(noise(100));
         firmware.fail(service, answer, nth);
         LoadedData initrd;
         EXPECT_EQ(load_initrd_from_media_path(initrd, no_address_limit), result) << service;
@@ -168,7 +168,7 @@ TEST(SecureBoot, NoFileIsOpenedUnlessItIsDisabled) {
 
     for (const auto& [variables, state] : cases) {
         FakeFirmware firmware;
-        const FakeVolume volume({{u"tree", make_tree({})}});
+        FakeVolume volume({{u"tree", make_tree({})}});
         firmware.variables = variables;
         firmware.set_load_options(u"-- xdtb=tree");
         EXPECT_EQ(query_secure_boot(), state);

@@ -92,8 +92,8 @@ TEST(Main, EachFailureHasItsMessagesAndItsStatus) {
     };
     for (const auto& [service, nth, last_messages, status] : cases) {
         FakeFirmware firmware;
-        const FakeVolume volume({{u"tree", make_tree({})}});
-        const FakeInitrd initrd(noise(100));
+        FakeVolume volume({{u"tree", make_tree({})}});
+        FakeInitrd initrd(noise(100));
         firmware.set_load_options(u"dtb=tree");
         firmware.fail(service, EFI_DEVICE_ERROR, nth);
         EXPECT_EQ(firmware.boot(), status) << service << " " << nth;

@@ -44,7 +44,7 @@ TEST(MemoryMap, NonsenseFromTheFirmwareIsAnError) {
 }
 
 TEST(Pages, EndBelowTheLimit) {
-    const FakeFirmware firmware;
+    FakeFirmware firmware;
     uint32_t address = 0;
     EXPECT_EQ(alloc_pages_below(4097, address, 0x41000000), EFI_SUCCESS);
     EXPECT_EQ(address, 0x40ffe000);

@@ -161,7 +161,7 @@ TEST(Options, LaterWordsWin) {
         {std::string(1018, ' ') + "quietly", "4"},
     };
     for (const auto& [command_line, expected] : cases) {
-        const FakeFirmware firmware;
+        FakeFirmware firmware;
         EXPECT_EQ(parse_boot_options(command_line.c_str()), EFI_SUCCESS);
         EXPECT_EQ(std::to_string(message_threshold) + (flag_noinitrd ? " noinitrd" : "") +
                       (flag_novamap ? " novamap" : "") + (flag_nochunk ? " nochunk" : "") +
@@ -193,7 +193,7 @@ TEST(Options, GraphicsRequest) {
         {"auto video=efifb:list video=other:auto", {request_list}},
     };
     for (const auto& [value, expected] : cases) {
-        const FakeFirmware firmware;
+        FakeFirmware firmware;
         parse_boot_options(("video=efifb:" + value).c_str());
         EXPECT_EQ(display_request, expected) << value;
     }

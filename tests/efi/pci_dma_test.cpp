@@ -10,9 +10,8 @@ constexpr uint16_t bridge = 0x0604, vga = 0x0300, other_display = 0x0380, networ
 
 TEST(PciDma, DisconnectsBehindBridgesAndThenStopsTheBridges) {
     FakeFirmware firmware;
-    const FakePciDevice root_bridge(0, bridge), idle_bridge(0, bridge, 0x0103),
-        on_bus_0(0, network);
-    const FakePciDevice inner_bridge(1, bridge), screen(2, vga), accelerator(2, other_display);
+    FakePciDevice root_bridge(0, bridge), idle_bridge(0, bridge, 0x0103), on_bus_0(0, network);
+    FakePciDevice inner_bridge(1, bridge), screen(2, vga), accelerator(2, other_display);
     firmware.before["DisconnectController"] = [&] { EXPECT_EQ(firmware.count("Pci.Write"), 0); };
 
     quiesce_pci_dma();
@@ -41,7 +40,7 @@ TEST(PciDma, GoesOnAsFarAsItCan) {
     };
     for (const auto& [service, nth, messages, disconnected, stopped, answer] : cases) {
         FakeFirmware firmware;
-        const FakePciDevice first(1, bridge), second(1, bridge);
+        FakePciDevice first(1, bridge), second(1, bridge);
         firmware.fail(service, answer, nth);
         quiesce_pci_dma();
         EXPECT_EQ(firmware.console(), messages);

@@ -73,7 +73,7 @@ TEST(TpmLog, AnInvalidLastEventIsLeftOut) {
         {header_with(56, 0), agile_event(8, {})},
     };
     for (const auto& [header, event] : cases) {
-        const FakeFirmware firmware;
+        FakeFirmware firmware;
         FakeTpm tpm;
         tpm.set_log(2, {header, event});
         EXPECT_EQ(saved_copy(firmware), copy_of(header, 2));

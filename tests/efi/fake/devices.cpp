@@ -2,14 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-FakeFirmware& fw() {
-    return FakeFirmware::current();
-}
-
-}  // namespace
-
 FakeVolume::FakeVolume(std::map<std::u16string, Bytes> contents) : files(std::move(contents)) {
     OpenVolume = [](EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* self, EFI_FILE_PROTOCOL** root) {
         if (const auto failure = fw().enter("OpenVolume"))

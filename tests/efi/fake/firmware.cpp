@@ -62,10 +62,6 @@ size_t index_of(EFI_HANDLE handle) {
     return reinterpret_cast<size_t>(handle) - 1;
 }
 
-FakeFirmware& fw() {
-    return *instance;
-}
-
 }  // namespace
 
 // A service that takes something back does so even when it is made to fail: no caller could do
@@ -357,7 +353,7 @@ FakeFirmware::~FakeFirmware() {
     instance = nullptr;
 }
 
-FakeFirmware& FakeFirmware::current() {
+FakeFirmware& fw() {
     return *instance;
 }
 

@@ -30,7 +30,6 @@ public:
     FakeFirmware();
     FakeFirmware(const FakeFirmware&) = delete;
     ~FakeFirmware();
-    static FakeFirmware& current();
 
     // Runs uefi_boot_main. Gives EFI_SUCCESS, and fills `handover`, if it has handed over.
     EFI_STATUS boot();
@@ -111,6 +110,9 @@ private:
     std::map<std::pair<std::string, size_t>, EFI_STATUS> failures_;
     uint32_t next_pool_ = ram_end;
 };
+
+// The one that exists.
+FakeFirmware& fw();
 
 EFI_MEMORY_DESCRIPTOR free_region(uint64_t start, uint64_t bytes);
 EFI_MEMORY_DESCRIPTOR runtime_region(uint64_t start, uint64_t pages);
