@@ -48,18 +48,20 @@ TEST(Road, CopyAndKernelAreWrittenBackBeforeTheyRun) {
     const uint32_t distance = image.relocation_distance(final_address, final_address);
     const uint32_t resume = board.address_of("resume_after_copy") + distance;
 
-    bool copy_ran = false;
+    bool copy_ran = false, kernel_checked = false;
     board.on_reaching[resume] = [&] {
         copy_ran = true;
         EXPECT_TRUE(board.caches_are_on());
         board.expect_written_back(resume & ~31U, board.address_of("stack_top") + distance);
     };
     board.on_reaching[board.address_of("cache_disable_for_cpu") + distance] = [&] {
+        kernel_checked = true;
         board.expect_written_back(final_address, final_address + image.kernel.size());
     };
     // From the no-ops on, since the first instruction is where the run is to end.
     ASSERT_TRUE(board.run(final_address + 8, final_address));
     EXPECT_TRUE(copy_ran);
+    EXPECT_TRUE(kernel_checked);
     EXPECT_EQ(board.registers[sctlr] & mmu_and_data_cache, 0);
     EXPECT_EQ(board.read(final_address, image.kernel.size()), image.kernel);
 }
