@@ -100,11 +100,12 @@ TEST_F(Exit, InvalidFirmwareTreeIsIgnored) {
 
 TEST_F(Exit, UnusableSourceTreeFailsTheBuild) {
     const Bytes sound = make_tree({memory_node("/memory", {1, 2})});
-    Bytes endless_reservations = sound;
-    fdt_set_off_mem_rsvmap(endless_reservations.data(), (sound.size() - 8) & ~7U);
     const auto of_size = [](size_t bytes) {
         return make_tree({{"/", {{"filler", Bytes(bytes)}}}});
     };
+    // Large enough that libfdt, left to itself, would set about reordering its blocks.
+    Bytes endless_reservations = of_size(1000);
+    fdt_set_off_mem_rsvmap(endless_reservations.data(), (endless_reservations.size() - 8) & ~7U);
 
     const std::pair<Bytes, std::string> cases[] = {
         {Bytes(64), line("ERROR: Device Tree header not valid!")},
