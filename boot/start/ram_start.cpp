@@ -17,6 +17,13 @@ using Cells = std::span<const fdt32_t>;
 // Any base above this one would round up to 0.
 constexpr uint32_t highest_ram_start = align_down<uint32_t>(UINT32_MAX, RAM_START_ALIGNMENT);
 
+// libfdt reads tags with word loads, and with the MMU off an unaligned one faults. The address is
+// tested first, so that nothing is read from a misaligned one.
+bool is_walkable_tree(const void* boot_data) {
+    return boot_data && reinterpret_cast<uintptr_t>(boot_data) % FDT_TAGSIZE == 0 &&
+           fdt_magic(boot_data) == FDT_MAGIC && fdt_off_dt_struct(boot_data) % FDT_TAGSIZE == 0;
+}
+
 bool is_supported_cell_count(uint32_t count) {
     return count == 1 || count == 2;
 }
@@ -60,10 +67,7 @@ uint32_t fdt_root_cells(const void* tree, const char* name) {
 }
 
 uint32_t choose_ram_start(uint32_t guess, const void* boot_data) {
-    // Boot data of another kind may lie at any address, so the magic is read by bytes.
-    constexpr uint32_t tree_magic = __builtin_bswap32(FDT_MAGIC);
-    if (!boot_data ||
-        read_little_endian<uint32_t>(static_cast<const uint8_t*>(boot_data)) != tree_magic)
+    if (!is_walkable_tree(boot_data))
         return guess;
 
     const void* tree = boot_data;

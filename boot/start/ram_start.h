@@ -8,5 +8,6 @@
 uint32_t fdt_root_cells(const void* tree, const char* name);
 
 // Returns the guess, unless `boot_data` is a device tree whose memory lies elsewhere: then the
-// lowest base of that memory, rounded up to RAM_START_ALIGNMENT. `boot_data` may be null.
+// lowest base of that memory, rounded up to RAM_START_ALIGNMENT. `boot_data` may be null or
+// misaligned; a tree whose address or structure block is no multiple of 4 is not read.
 extern "C" uint32_t choose_ram_start(uint32_t guess, const void* boot_data);

@@ -16,8 +16,14 @@ constexpr char mmap_size[] = "kavro,uefi-mmap-size";
 constexpr char mmap_desc_size[] = "kavro,uefi-mmap-desc-size";
 constexpr char mmap_desc_ver[] = "kavro,uefi-mmap-desc-ver";
 
+// libfdt reads tags and reservations with word loads, but does not check that they are aligned.
+bool has_valid_header(const void* tree) {
+    return fdt_check_header(tree) == 0 && fdt_off_dt_struct(tree) % sizeof(fdt32_t) == 0 &&
+           fdt_off_mem_rsvmap(tree) % sizeof(fdt32_t) == 0;
+}
+
 bool start_from_source(void* tree, const void* source, uint32_t source_bytes) {
-    if (fdt_check_header(source) != 0) {
+    if (!has_valid_header(source)) {
         stub_message(LEVEL_ERROR "ERROR: Device Tree header not valid!\n");
         return false;
     }
@@ -85,7 +91,7 @@ const void* tree_from_config_table(uint32_t& tree_bytes) {
     const void* tree = lookup_config_table(EFI_DTB_TABLE_GUID);
     if (!tree)
         return nullptr;
-    if (fdt_check_header(tree) != 0) {
+    if (!has_valid_header(tree)) {
         stub_message(LEVEL_ERROR
                      "ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\n");
         return nullptr;

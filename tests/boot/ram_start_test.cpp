@@ -24,6 +24,7 @@ TEST(RamStart, FollowsTheMemoryNodes) {
         const char* what;
         std::vector<Node> nodes;
         uint32_t expected;
+        Skew skew;
     } cases[] = {
         {"no memory", {}, guess},
         {"guess at the base", {memory_node("/m", {guess, 1})}, guess},
@@ -52,19 +53,26 @@ TEST(RamStart, FollowsTheMemoryNodes) {
         {"no cell at all", {root(0, 0), elsewhere}, guess},
         {"highest base", {memory_node("/m", {0xffe00000, 0x1000})}, 0xffe00000},
         {"base that would round to 0", {memory_node("/m", {0xffe00001, 0x1000})}, guess},
+        {"odd structure block", {elsewhere}, guess, {.structure = 1}},
+        {"structure block at a half word", {elsewhere}, guess, {.structure = 2}},
+        {"only the structure block must be aligned", {elsewhere}, 0x80000000, {1, 4, 1}},
     };
-    for (const auto& [what, nodes, expected] : cases)
-        EXPECT_EQ(choose_ram_start(guess, make_tree(nodes).data()), expected) << what;
+    for (const auto& [what, nodes, expected, skew] : cases)
+        EXPECT_EQ(choose_ram_start(guess, skewed(make_tree(nodes), skew).data()), expected) << what;
 }
 
 TEST(RamStart, OtherBootDataKeepsTheGuess) {
     EXPECT_EQ(choose_ram_start(guess, nullptr), guess);
 
-    const Bytes swapped_magic_at_odd_address = {0, 0xed, 0xfe, 0x0d, 0xd0};
-    EXPECT_EQ(choose_ram_start(guess, &swapped_magic_at_odd_address[1]), guess);
+    const Bytes swapped_magic = {0xed, 0xfe, 0x0d, 0xd0};
+    EXPECT_EQ(choose_ram_start(guess, swapped_magic.data()), guess);
 
-    Bytes damaged = make_tree({memory_node("/m", {0x200000, 1})});
-    std::fill(damaged.begin() + 8, damaged.begin() + 16, 0x7f);  // The offsets of its blocks.
+    const Bytes tree = make_tree({memory_node("/m", {0x200000, 1})});
+    for (const size_t offset : {1, 2, 3})
+        EXPECT_EQ(choose_ram_start(guess, &(Bytes(offset) + tree)[offset]), guess) << offset;
+
+    Bytes damaged = tree;
+    std::fill(damaged.begin() + 8, damaged.begin() + 16, 0x7c);  // The offsets of its blocks.
     EXPECT_EQ(choose_ram_start(guess, damaged.data()), guess);
 }
 

@@ -90,12 +90,18 @@ TEST_F(Exit, CommandLineAndInitrdReplaceTheSources) {
     EXPECT_EQ(properties["kavro,initrd-end"], cells({1, 0x1000}));
 }
 
-TEST_F(Exit, InvalidFirmwareTreeIsIgnored) {
-    boot_from(Bytes(64));
-    EXPECT_THAT(firmware.console(),
-                testing::HasSubstr(
-                    line("ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...") +
-                    line("Generating empty DTB")));
+TEST(FirmwareTree, IsIgnoredIfItsHeaderIsInvalid) {
+    const Bytes sound = make_tree({});
+    for (const Bytes& source :
+         {Bytes(64), skewed(sound, {.reservations = 1}), skewed(sound, {.structure = 1})}) {
+        FakeFirmware firmware;
+        firmware.set_table(EFI_DTB_TABLE_GUID, firmware.place(source));
+        ASSERT_EQ(firmware.boot(), EFI_SUCCESS);
+        EXPECT_THAT(firmware.console(),
+                    testing::HasSubstr(
+                        line("ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...") +
+                        line("Generating empty DTB")));
+    }
 }
 
 TEST_F(Exit, UnusableSourceTreeFailsTheBuild) {
@@ -107,8 +113,11 @@ TEST_F(Exit, UnusableSourceTreeFailsTheBuild) {
     Bytes endless_reservations = of_size(1000);
     fdt_set_off_mem_rsvmap(endless_reservations.data(), (endless_reservations.size() - 8) & ~7U);
 
+    const std::string invalid_header = line("ERROR: Device Tree header not valid!");
     const std::pair<Bytes, std::string> cases[] = {
-        {Bytes(64), line("ERROR: Device Tree header not valid!")},
+        {Bytes(64), invalid_header},
+        {skewed(sound, {.reservations = 2}), invalid_header},
+        {skewed(sound, {.structure = 2}), invalid_header},
         {slice(sound, 0, sound.size() - 1), line("ERROR: Truncated device tree! foo!")},
         {endless_reservations, ""},
         {of_size(new_tree_room), ""},

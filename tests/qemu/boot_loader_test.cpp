@@ -8,7 +8,7 @@
 namespace {
 
 constexpr uint32_t machine_number = 0x1234abcd;
-constexpr uint32_t boot_data = 0x7000000;
+constexpr uint32_t aligned_boot_data = 0x7000000;
 constexpr uint32_t high_address = 0x4000000;
 constexpr const char* cpu_in_hyp_mode = "cortex-a15,has_el3=off";
 
@@ -24,6 +24,8 @@ struct Scenario {
     uint32_t final_address = 0x8000;
     uint32_t control_bits = 0;
     size_t ram_bytes = 128 << 20;
+    uint32_t boot_data = aligned_boot_data;
+    Skew tree_skew;
 };
 
 // Larger than the image's code, so that an image at the final address must really get away.
@@ -35,15 +37,17 @@ void expect_boot(const PackedImage& image, const Scenario& scenario) {
     Machine machine = Machine::bare(scenario.cpu, scenario.ram_bytes);
     machine.place(scenario.load_address, image.file);
     if (scenario.ram_in_tree)
-        machine.place(boot_data,
-                      make_tree({memory_node("/memory", {*scenario.ram_in_tree, 0x4000000})}));
+        machine.place(
+            scenario.boot_data,
+            skewed(make_tree({memory_node("/memory", {*scenario.ram_in_tree, 0x4000000})}),
+                   scenario.tree_skew));
     machine.start_with_loader(scenario.load_address == 0 ? high_address : 0,
                               {scenario.control_bits, scenario.mode, 0xdeadbeef, machine_number,
-                               boot_data, scenario.load_address});
+                               scenario.boot_data, scenario.load_address});
     machine.boot();
 
     const bool hyp = scenario.mode == hyp_mode;
-    machine.expect_entry({scenario.final_address, machine_number, boot_data,
+    machine.expect_entry({scenario.final_address, machine_number, scenario.boot_data,
                           hyp ? "HYP" : "supervisor", hyp ? "AIF" : "-IF"},
                          image.kernel);
 
@@ -114,6 +118,31 @@ TEST(BootLoader, DeviceTreeCorrectsTheRamStart) {
                             .cpu = cpu,
                             .ram_in_tree = 0x1100000,
                             .final_address = 0x1208000});
+}
+
+// With the MMU off hardware faults on an unaligned access; QEMU does so only if SCTLR.A is set. The
+// loader's vectors then stop the machine, which would else slide into the image and start it again.
+TEST(BootLoader, MisalignedDeviceTreeKeepsTheGuess) {
+    constexpr uint32_t alignment_check = 1 << 1;
+    const struct {
+        uint32_t address_skew;
+        Skew tree_skew;
+        uint32_t final_address;
+    } cases[] = {
+        {1, {}, 0x8000},
+        {2, {}, 0x8000},
+        {0, {.structure = 1}, 0x8000},
+        {0, {.reservations = 1, .structure = 4, .strings = 1}, 0x208000},  // These do no harm.
+    };
+    const PackedImage image(ordinary_kernel());
+    for (const auto& [address_skew, tree_skew, final_address] : cases)
+        expect_boot(image, {.load_address = high_address,
+                            .placement = in_place,
+                            .ram_in_tree = 0x200000,
+                            .final_address = final_address,
+                            .control_bits = alignment_check,
+                            .boot_data = aligned_boot_data + address_skew,
+                            .tree_skew = tree_skew});
 }
 
 // The copy lands beyond the two sections that are executable for the sake of the running code.

@@ -170,12 +170,13 @@ TEST_F(Edk2, InitrdDisplaySeedAndEventLog) {
     EXPECT_GT(events, 5);
 }
 
-// The firmware's shell is what passes options to a file on a volume.
+// The firmware's shell is what passes options to a file on a volume. The tree's blocks are aligned
+// no better than they must be.
 TEST_F(Edk2, TreeFromAFatVolume) {
     const std::string script = "fs0:\\kavro.efi dtb=/boards/ours.dtb\r\n";
     const Properties root = {{"model", text("from a file")}};
     add_volume(machine, {{"kavro.efi", image.file},
-                         {"boards/ours.dtb", make_tree({{"/", root}}, 2)},
+                         {"boards/ours.dtb", skewed(make_tree({{"/", root}}, 2), {4, 4, 1})},
                          {"startup.nsh", Bytes(script.begin(), script.end())}});
     const KernelView view = boot();
     EXPECT_THAT(stub_lines(machine), HasSubstr("Using DTB from command line\n"));
@@ -190,6 +191,22 @@ TEST(Edk2Refusal, KernelLargerThanTheWindow) {
     EXPECT_THAT(stub_lines(machine),
                 testing::EndsWith("ERROR: Unable to allocate memory for uncompressed kernel.\n"
                                   "ERROR: Failed to relocate kernel\n"));
+}
+
+TEST(Edk2Refusal, MisalignedTree) {
+    const PackedImage image;
+    for (const Skew& skew : {Skew{.reservations = 1}, Skew{.structure = 1}}) {
+        Machine machine = Machine::virt();
+        use_edk2(machine);
+        // The firmware shows this file as "initrd" on the volume that the image comes from.
+        machine.add({"-initrd", machine.folder.with_file("tree", skewed(make_tree({}), skew))});
+        pass_to_firmware(machine, image, "noinitrd dtb=initrd");
+        machine.run_until("BdsDxe");
+        EXPECT_THAT(stub_lines(machine),
+                    testing::EndsWith("ERROR: Device Tree header not valid!\n"
+                                      "ERROR: Unable to construct new device tree.\n"
+                                      "ERROR: Failed to update FDT and exit boot services\n"));
+    }
 }
 
 TEST(Edk2Pci, BridgeStopsMasteringOnRequestOnly) {

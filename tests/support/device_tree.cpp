@@ -50,6 +50,30 @@ Bytes make_tree(const std::vector<Node>& nodes, int reservations) {
     return slice(buffer, 0, fdt_totalsize(tree));
 }
 
+Bytes skewed(const Bytes& tree, const Skew& skew) {
+    const uint32_t reservations = fdt_off_mem_rsvmap(tree.data());
+    const uint32_t structure = fdt_off_dt_struct(tree.data());
+    const uint32_t strings = fdt_off_dt_strings(tree.data());
+
+    Bytes result = slice(tree, 0, reservations);
+    const auto append = [&](size_t start, size_t end, uint32_t block_skew) {
+        const size_t offset = (result.size() + 7) / 8 * 8 + block_skew;
+        result.resize(offset);
+        result = result + slice(tree, start, end - start);
+        return offset;
+    };
+    const size_t new_reservations = append(reservations, structure, skew.reservations);
+    const size_t new_structure = append(structure, strings, skew.structure);
+    const size_t new_strings = append(strings, tree.size(), skew.strings);
+
+    fdt_set_off_mem_rsvmap(result.data(), new_reservations);
+    fdt_set_off_dt_struct(result.data(), new_structure);
+    fdt_set_off_dt_strings(result.data(), new_strings);
+    fdt_set_totalsize(result.data(), result.size());
+    checked(fdt_check_header(result.data()));
+    return result;
+}
+
 Properties properties_of(const void* tree, const char* path) {
     checked(fdt_check_header(tree));
     Properties properties;
