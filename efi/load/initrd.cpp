@@ -52,7 +52,8 @@ EFI_STATUS load_initrd_from_media_path(LoadedData& initrd, uint32_t limit) {
         return status;
 
     size_t loaded = announced;
-    if (failed(provider->LoadFile(provider, path, false, &loaded, pages.data())))
+    if (failed(provider->LoadFile(provider, path, false, &loaded, pages.data())) ||
+        loaded > announced)
         return EFI_LOAD_ERROR;
 
     initrd.pages = std::move(pages);

@@ -38,6 +38,7 @@ TEST(Initrd, OnlyAnAbsentProviderIsNoFailure) {
         const char* service;
         size_t nth;
         EFI_STATUS answer, result;
+        size_t unannounced_bytes = 0;
     } cases[] = {
         {"LocateDevicePath", 0, EFI_NOT_FOUND, EFI_SUCCESS},
         {"HandleProtocol", 0, EFI_NOT_FOUND, EFI_SUCCESS},
@@ -45,10 +46,12 @@ TEST(Initrd, OnlyAnAbsentProviderIsNoFailure) {
         {"LoadFile", 0, EFI_SUCCESS, EFI_LOAD_ERROR},
         {"AllocatePages", 0, EFI_NOT_FOUND, EFI_NOT_FOUND},
         {"LoadFile", 1, EFI_NOT_FOUND, EFI_LOAD_ERROR},
+        {.service = "none", .result = EFI_LOAD_ERROR, .unannounced_bytes = 1},
     };
-    for (const auto& [service, nth, answer, result] : cases) {
+    for (const auto& [service, nth, answer, result, unannounced_bytes] : cases) {
         FakeFirmware firmware;
         FakeInitrd provider(noise(100));
+        provider.announced_bytes -= unannounced_bytes;
         firmware.fail(service, answer, nth);
         LoadedData initrd;
         EXPECT_EQ(load_initrd_from_media_path(initrd, no_address_limit), result) << service;
