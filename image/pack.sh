@@ -3,8 +3,9 @@
 #
 # usage: pack.sh ARM_BUILD_DIR KERNEL OUT [EXTRA_MEMORY [ELF_OUT]]
 #
-# KERNEL is a 32-bit little-endian ARM ELF file, whose extra memory is its zero-initialised tail,
-# or a flat binary, whose extra memory is EXTRA_MEMORY. ELF_OUT gets the image with its symbols.
+# KERNEL is a linked 32-bit little-endian ARM ELF file, whose extra memory is its zero-initialised
+# tail, or a flat binary, whose extra memory is EXTRA_MEMORY. ELF_OUT gets the image with its
+# symbols.
 set -euo pipefail
 export LC_ALL=C
 unset XZ_OPT XZ_DEFAULTS
@@ -58,15 +59,44 @@ is_arm_elf() {
     [[ $(kernel_bytes $class_and_byte_order 2) == 0101 && $(kernel_bytes $machine 2) == 2800 ]]
 }
 
-# Prints how far the ELF file's sections reach in memory, from the first byte that it stores.
-elf_memory_bytes() {
-    local size address flags start=$largest_size end=0
-    while read -r _ _ size _ address _ _ flags; do
+is_object_file() {
+    local type=16 relocatable=0100
+    [[ $(kernel_bytes $type 2) == "$relocatable" ]]
+}
+
+elf_entry_point() {
+    local entry=24
+    od -An -tu4 --endian=little -j $entry -N 4 "$work/kernel"
+}
+
+# Sets first_load and first_virtual, the two addresses of the first byte that the ELF file stores,
+# and memory_end, the load address that its sections reach.
+measure_elf() {
+    local size virtual load flags
+    first_load=$largest_size first_virtual=$largest_size memory_end=0
+    while read -r _ _ size virtual load _ _ flags; do
         [[ $flags == *ALLOC* ]] && ((16#$size > 0)) || continue
-        [[ $flags == *CONTENTS* ]] && start=$((16#$address < start ? 16#$address : start))
-        end=$((16#$address + 16#$size > end ? 16#$address + 16#$size : end))
+        if [[ $flags == *CONTENTS* ]] && ((16#$load < first_load)); then
+            first_load=$((16#$load)) first_virtual=$((16#$virtual))
+        fi
+        memory_end=$((16#$load + 16#$size > memory_end ? 16#$load + 16#$size : memory_end))
     done < <(arm-none-eabi-objdump -hw "$work/kernel")
-    echo $((end - start))
+}
+
+# The image enters the first byte in A32 state, whatever the file names. Bit 0 of an entry point
+# asks for Thumb state; an entry point of 0 names none.
+check_entry_point() {
+    local entry=$(($(elf_entry_point))) addresses
+    case $entry in
+    0 | "$first_virtual" | "$first_load") ;;
+    $((first_virtual + 1)) | $((first_load + 1)))
+        fail "the ELF file '$kernel' starts in Thumb state, but a kernel is entered in A32 state"
+        ;;
+    *)
+        printf -v addresses 'entry point 0x%x is not the first byte, 0x%x' $entry "$first_virtual"
+        warn "the $addresses, where the kernel will be entered"
+        ;;
+    esac
 }
 
 # Leaves the bytes to be unpacked in kernel.bin, and an ELF file's tail in extra_memory.
@@ -78,10 +108,13 @@ flatten_kernel() {
     fi
 
     is_arm_elf || fail "'$kernel' is an ELF file, but not for 32-bit little-endian ARM"
+    ! is_object_file || fail "'$kernel' is an object file that was never linked"
     arm-none-eabi-objcopy -O binary "$work/kernel" "$work/kernel.bin" 2>/dev/null &&
         [[ -s $work/kernel.bin ]] || fail "the ELF file '$kernel' is damaged or has nothing to load"
+    measure_elf
+    check_entry_point
     [[ -z $extra_memory_argument ]] || warn "EXTRA_MEMORY is ignored: an ELF file tells its own"
-    extra_memory=$(($(elf_memory_bytes) - $(stat -c %s "$work/kernel.bin")))
+    extra_memory=$((memory_end - first_load - $(stat -c %s "$work/kernel.bin")))
 }
 
 link_image() {

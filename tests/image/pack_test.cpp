@@ -25,6 +25,18 @@ protected:
         return folder.with_file(name, Bytes(source.begin(), source.end()));
     }
 
+    // An ELF kernel whose first byte is loaded at 0x8000 and runs at 0xc0008000. The section that
+    // is listed first, and runs lowest, is loaded behind it.
+    Path elf_kernel(const std::string& name, const Command& options) {
+        const Path script = source_file("kernel.lds", R"(SECTIONS {
+            .data 0x1000 : AT(0x8100) { *(.data) }
+            .text 0xc0008000 : AT(0x8000) { *(.text) } })");
+        const Path source = source_file("kernel.s", "nop\nnop\n.data\n.word 1\n");
+        run(Command{"arm-none-eabi-gcc", "-nostdlib", "-T", script, source, "-o", folder / name} +
+            options);
+        return folder / name;
+    }
+
     const TemporaryFolder folder;
     const Path flat = folder.with_file("flat kernel", noise(100));
     const Path out = folder / "the image";
@@ -81,6 +93,10 @@ TEST_F(Pack, BadInputGetsOneLineAndNoImage) {
         {elf_with("big-endian", 5, 2), "", "not for 32-bit little-endian ARM"},
         {elf_with("x86", 18, 3), "", "not for 32-bit little-endian ARM"},
         {folder.with_file("cut", slice(elf, 0, 200)), "", "damaged"},
+        {elf_kernel("object", {"-c"}), "", "never linked"},
+        {elf_kernel("virtual", {"-e0xc0008001"}), "", "Thumb state"},
+        {elf_kernel("physical", {"-e0x8001"}), "4096", "Thumb state"},
+        {elf_with("linked for 0", 24, 1), "", "Thumb state"},
         {flat, "12k", "not a 32-bit number"},
         {flat, "-1", "not a 32-bit number"},
         {flat, "0x", "not a 32-bit number"},
@@ -93,6 +109,24 @@ TEST_F(Pack, BadInputGetsOneLineAndNoImage) {
         EXPECT_THAT(result.output, HasSubstr(complaint));
         EXPECT_EQ(std::ranges::count(result.output, '\n'), 1) << result;
         EXPECT_FALSE(exists(out));
+    }
+}
+
+TEST_F(Pack, WarnsOfAnEntryPointThatIsNotTheFirstByte) {
+    const std::pair<Command, std::string> cases[] = {
+        {{"-e0"}, ""},
+        {{"-e0xc0008000"}, ""},
+        {{"-e0x8000"}, ""},
+        {{"-e0xc0008000", "-pie", "-Wl,--no-dynamic-linker"}, ""},
+        {{"-e0xc0008004"}, "warning: [^\n]* 0xc0008004[^\n]* 0xc0008000[^\n]*\n"},
+        {{"-e0xc0008005"}, "warning: [^\n]* 0xc0008005[^\n]* 0xc0008000[^\n]*\n"},
+        {{"-e0x1000"}, "warning: [^\n]* 0x1000[^\n]* 0xc0008000[^\n]*\n"},
+    };
+    for (const auto& [options, output] : cases) {
+        const ProcessResult result = pack(elf_kernel("kernel.elf", options));
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_THAT(result.output, testing::MatchesRegex(output)) << options[0];
+        EXPECT_TRUE(remove(out)) << "there is no image";
     }
 }
 
