@@ -1,5 +1,6 @@
 #include "efi/display/display.h"
 
+#include "efi/display/frame_buffer.h"
 #include "efi/display/modes.h"
 #include "efi/display/pixels.h"
 #include "efi/services/handle_list.h"

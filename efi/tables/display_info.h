@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "efi/uefi/graphics_output.h"
+#include "efi/uefi/base.h"
 
 constexpr EFI_GUID display_info_table_guid = {
     0xe03fc20a, 0x85dc, 0x406e, {0xb9, 0x0e, 0x4a, 0xb5, 0x02, 0x37, 0x1d, 0x95}};
@@ -37,6 +37,3 @@ using DisplayTable = std::unique_ptr<display_info, RemoveDisplayTable>;
 
 // Installs a record of zeros. Gives none, in silence, if that fails.
 DisplayTable install_display_info_table();
-
-// Fills a record of zeros from a graphics output's current mode.
-void describe_frame_buffer(display_info& record, const EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE& mode);
