@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "include/bytes.h"
+
 namespace {
 
 int checked(int result) {
@@ -57,7 +59,7 @@ Bytes skewed(const Bytes& tree, const Skew& skew) {
 
     Bytes result = slice(tree, 0, reservations);
     const auto append = [&](size_t start, size_t end, uint32_t block_skew) {
-        const size_t offset = (result.size() + 7) / 8 * 8 + block_skew;
+        const size_t offset = align_up(result.size(), 8) + block_skew;
         result.resize(offset);
         result = result + slice(tree, start, end - start);
         return offset;
